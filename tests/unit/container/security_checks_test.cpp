@@ -11,9 +11,26 @@ TEST(ContainerSecurityChecks, HostAllowList) {
                              "127.0.0.1", "localhost", "[::1]", " localhost:8080 "}) {
         EXPECT_TRUE(checks.isHostAllowed(host)) << host;
     }
-    for (const char* host :
-         {"", "evil.example", "evil.example:8080", "127.0.0.1:8081", "localhost:", "localhost:80a",
-          "127.0.0.1.nip.io:8080", "::1", "[::1", "localhost:8080:8080", "127.0.0.2:8080"}) {
+    for (const char* host : {"",
+                             " ",
+                             "evil.example",
+                             "evil.example:8080",
+                             "127.0.0.1:8081",
+                             "127.0.0.1:18080",
+                             "localhost:",
+                             "localhost:80a",
+                             "localhost.:8080",
+                             "localhost.evil.example:8080",
+                             "127.0.0.1.nip.io:8080",
+                             "::1",
+                             "[::1",
+                             "localhost:8080:8080",
+                             "127.0.0.2:8080",
+                             "127.1:8080",
+                             "0x7f000001:8080",
+                             "[::ffff:127.0.0.1]:8080",
+                             "evil@127.0.0.1:8080",
+                             "127.0.0.1:8080@evil"}) {
         EXPECT_FALSE(checks.isHostAllowed(host)) << host;
     }
 }
@@ -34,7 +51,11 @@ TEST(ContainerSecurityChecks, OriginMustBeThisServer) {
     EXPECT_TRUE(checks.isOriginAllowed("http://localhost:8080"));
     EXPECT_TRUE(checks.isOriginAllowed("http://[::1]:8080"));
     EXPECT_FALSE(checks.isOriginAllowed("http://127.0.0.1"));  // port 80
-    EXPECT_FALSE(checks.isOriginAllowed("http://127.0.0.1:8081"));
+    for (const char* origin :
+         {"http://127.0.0.1:8081", "http://localhost:8081",
+          "http://127.0.0.1:8080.attacker.example", "http://127.0.0.1:8080@attacker.example"}) {
+        EXPECT_FALSE(checks.isOriginAllowed(origin)) << origin;
+    }
     EXPECT_FALSE(checks.isOriginAllowed("https://evil.example"));
     EXPECT_FALSE(checks.isOriginAllowed("null"));
     EXPECT_FALSE(checks.isOriginAllowed("file://"));
