@@ -5,7 +5,7 @@
 namespace kx::container {
 namespace {
 
-TEST(ContainerSecurityChecks, HostAllowList) {
+TEST(ContainerSecurityChecks, HostAllowListWithTheBindAddress) {
     const KxSecurityChecks checks("127.0.0.1", 8080, "t");
     for (const char* host : {"127.0.0.1:8080", "localhost:8080", "LOCALHOST:8080", "[::1]:8080",
                              "127.0.0.1", "localhost", "[::1]", " localhost:8080 "}) {
@@ -33,53 +33,43 @@ TEST(ContainerSecurityChecks, HostAllowList) {
                              "127.0.0.1:8080@evil"}) {
         EXPECT_FALSE(checks.isHostAllowed(host)) << host;
     }
-}
-
-TEST(ContainerSecurityChecks, BindAddressJoinsTheAllowList) {
-    const KxSecurityChecks v4("192.0.2.7", 9000, "");
-    EXPECT_TRUE(v4.isHostAllowed("192.0.2.7:9000"));
-    EXPECT_TRUE(v4.isOriginAllowed("http://192.0.2.7:9000"));
-    const KxSecurityChecks v6("::1", 9000, "");
-    EXPECT_EQ(v6.allowedHosts().size(), 3u) << "[::1] is there already";
-    const KxSecurityChecks other6("fd00::5", 9000, "");
-    EXPECT_TRUE(other6.isHostAllowed("[fd00::5]:9000"));
+    EXPECT_TRUE(KxSecurityChecks("192.0.2.7", 9000, "").isHostAllowed("192.0.2.7:9000"));
+    EXPECT_EQ(KxSecurityChecks("::1", 9000, "").allowedHosts().size(), 3u) << "[::1] is there";
+    EXPECT_TRUE(KxSecurityChecks("fd00::5", 9000, "").isHostAllowed("[fd00::5]:9000"));
 }
 
 TEST(ContainerSecurityChecks, OriginMustBeThisServer) {
     const KxSecurityChecks checks("127.0.0.1", 8080, "t");
-    EXPECT_TRUE(checks.isOriginAllowed("http://127.0.0.1:8080"));
-    EXPECT_TRUE(checks.isOriginAllowed("http://localhost:8080"));
-    EXPECT_TRUE(checks.isOriginAllowed("http://[::1]:8080"));
-    EXPECT_FALSE(checks.isOriginAllowed("http://127.0.0.1"));  // port 80
     for (const char* origin :
-         {"http://127.0.0.1:8081", "http://localhost:8081",
-          "http://127.0.0.1:8080.attacker.example", "http://127.0.0.1:8080@attacker.example"}) {
+         {"http://127.0.0.1:8080", "http://localhost:8080", "http://[::1]:8080"}) {
+        EXPECT_TRUE(checks.isOriginAllowed(origin)) << origin;
+    }
+    for (const char* origin :
+         {"http://127.0.0.1", "http://127.0.0.1:8081", "http://localhost:8081",
+          "http://127.0.0.1:8080.attacker.example", "http://127.0.0.1:8080@attacker.example",
+          "https://evil.example", "null", "file://", "ftp://127.0.0.1:8080"}) {
         EXPECT_FALSE(checks.isOriginAllowed(origin)) << origin;
     }
-    EXPECT_FALSE(checks.isOriginAllowed("https://evil.example"));
-    EXPECT_FALSE(checks.isOriginAllowed("null"));
-    EXPECT_FALSE(checks.isOriginAllowed("file://"));
-    EXPECT_FALSE(checks.isOriginAllowed("ftp://127.0.0.1:8080"));
-
     const KxSecurityChecks onDefaultPort("127.0.0.1", 80, "");
     EXPECT_TRUE(onDefaultPort.isOriginAllowed("http://localhost"));
     EXPECT_FALSE(onDefaultPort.isOriginAllowed("https://localhost"));
+    EXPECT_TRUE(KxSecurityChecks("192.0.2.7", 9000, "").isOriginAllowed("http://192.0.2.7:9000"));
 }
 
 TEST(ContainerSecurityChecks, CrossSiteRefusal) {
     const KxSecurityChecks checks("127.0.0.1", 8080, "t");
-    EXPECT_EQ(checks.crossSiteRefusal("", std::nullopt), std::nullopt);
-    EXPECT_EQ(checks.crossSiteRefusal("same-origin", std::nullopt), std::nullopt);
-    EXPECT_EQ(checks.crossSiteRefusal("none", std::nullopt), std::nullopt);
+    for (const char* site : {"", "same-origin", "none"}) {
+        EXPECT_EQ(checks.crossSiteRefusal(site, std::nullopt), std::nullopt) << site;
+    }
     EXPECT_EQ(checks.crossSiteRefusal("", std::string_view("http://localhost:8080")), std::nullopt);
-    EXPECT_NE(checks.crossSiteRefusal("cross-site", std::nullopt), std::nullopt);
-    EXPECT_NE(checks.crossSiteRefusal("Cross-Site", std::nullopt), std::nullopt);
-    EXPECT_NE(checks.crossSiteRefusal("same-site", std::nullopt), std::nullopt);
+    for (const char* site : {"cross-site", "Cross-Site", "same-site"}) {
+        EXPECT_NE(checks.crossSiteRefusal(site, std::nullopt), std::nullopt) << site;
+    }
     EXPECT_NE(checks.crossSiteRefusal("same-origin", std::string_view("http://evil.example")),
               std::nullopt);
 }
 
-TEST(ContainerSecurityChecks, TokenFromCookieHeaderOrParameter) {
+TEST(ContainerSecurityChecks, TokenFromCookieHeaderOrParameterComparedWhole) {
     const KxSecurityChecks checks("127.0.0.1", 8080, "s3cret");
     using V = std::optional<std::string_view>;
     EXPECT_EQ(checks.checkToken(V("s3cret"), std::nullopt, ""), KxTokenCheck::Cookie);
@@ -96,9 +86,6 @@ TEST(ContainerSecurityChecks, TokenFromCookieHeaderOrParameter) {
     const KxSecurityChecks open("127.0.0.1", 8080, "");
     EXPECT_FALSE(open.tokenRequired());
     EXPECT_EQ(open.checkToken(std::nullopt, std::nullopt, ""), KxTokenCheck::NotRequired);
-}
-
-TEST(ContainerSecurityChecks, ConstantTimeEquals) {
     EXPECT_TRUE(constantTimeEquals("", ""));
     EXPECT_TRUE(constantTimeEquals("abc", "abc"));
     EXPECT_FALSE(constantTimeEquals("abc", "abd"));
